@@ -66,10 +66,12 @@ std::optional<QByteArray> runProgram(const QString &program, const QStringList &
     return p.readAllStandardOutput();
 }
 
-std::optional<double> curlRun(Case c, const QString &localDir)
+std::optional<double> curlRun(Case c, const QString &localDir, bool passive = false)
 {
     const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
-    QStringList args{"-s", "-P", "-", "-w", "%{time_total}"};
+    QStringList args{"-s", "-w", "%{time_total}"};
+    if (!passive)
+        args << "-P" << "-";
     switch (c) {
     case Case::DownloadNull: args << "-o" << "/dev/null" << url + "served.bin"; break;
     case Case::DownloadFile: args << "-o" << localDir + "/curl_down.bin" << url + "served.bin"; break;
@@ -104,9 +106,10 @@ std::optional<double> lftpRun(Case c, const QString &localDir)
     return marks.last().toDouble() - marks.first().toDouble();
 }
 
-std::optional<double> kavrinRun(kavtest::Transfers &t, Case c, const QString &localDir)
+std::optional<double> kavrinRun(kavtest::Transfers &t, Case c, const QString &localDir, bool passive = false)
 {
     kav::Session &s = t.session;
+    s.setDataMode(passive ? kav::Session::DataMode::Passive : kav::Session::DataMode::Active, 15000);
     QElapsedTimer clock;
     clock.start();
     if (s.openControl(Loopback, 21, 5000) != kav::Session::ConnectResult::Connected
@@ -206,6 +209,9 @@ int main(int argc, char **argv)
     std::vector<std::pair<std::string, Client>> clients{
         {"kavrin", [&](Case c) { return kavrinRun(t, c, localDir); }},
         {"curl", [&](Case c) { return curlRun(c, localDir); }},
+        // Passive mode (EPSV), beside curl's default passive mode.
+        {"kavrin passive", [&](Case c) { return kavrinRun(t, c, localDir, true); }},
+        {"curl passive", [&](Case c) { return curlRun(c, localDir, true); }},
     };
     for (size_t i = 0; i < ceilingBlocks.size(); ++i) {
         const size_t block = ceilingBlocks[i];
@@ -240,7 +246,7 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("%lld MiB over loopback with vsftpd, files in %s, active mode, %d rounds in rotating order;\n"
+    std::printf("%lld MiB over loopback with vsftpd, files in %s, active mode unless named passive, %d rounds in rotating order;\n"
                 "connect + login + transfer to the final reply; MiB/s as median [slowest .. fastest];\n"
                 "ceiling: plain blocking calls with %zu KiB blocks\n",
                 mib, qPrintable(QFileInfo(localDir).path()), rounds, ceilingBlocks.front() / 1024);
@@ -257,7 +263,7 @@ int main(int argc, char **argv)
                     rate["kavrin"] / rate["curl"]);
         if (haveLftp)
             std::printf("   kavrin / lftp %.2f", rate["kavrin"] / rate["lftp"]);
-        std::printf("\n");
+        std::printf("\n  passive: kavrin passive / curl passive %.2f\n", rate["kavrin passive"] / rate["curl passive"]);
     }
 
     // The window during a download to a file: the longest time between two
