@@ -1,6 +1,6 @@
 // Throughput over explicit TLS: the real SendFile/ReceiveFile with every
 // connection encrypted, against vsftpd (ssl_enable, session reuse required)
-// on loopback, beside `curl --ssl-reqd` (active mode), alternating runs.
+// on loopback, beside `curl --ssl-reqd`, alternating runs.
 // Run inside a private network namespace: bench/run tls_transfer_bench [MiB] [runs]
 
 #include "bench_support.h"
@@ -93,17 +93,22 @@ int main(int argc, char **argv)
 
     std::map<std::string, std::vector<double>> seconds;
     const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
-    const QStringList curl{"-s", "--ssl-reqd", "--cacert", keyDir + "/server.pem", "-P", "-"};
+    // curl in passive mode: its active mode over TLS fails in the namespace
+    // ("sa_addr inet_ntop() failed", after a long wait). On loopback the
+    // direction of the data connection's connect does not change the throughput.
+    const QStringList curl{"-sS", "--ssl-reqd", "--cacert", keyDir + "/server.pem"};
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer clock;
         clock.start();
         if (!t.engine->ReceiveFile(QStringLiteral("served.bin"), localDir + "/kavrin_down.bin", true))
             return 1;
         seconds["kavrin download"].push_back(clock.nsecsElapsed() / 1e9);
+        std::fprintf(stderr, "kavrin download %.2f s\n", seconds["kavrin download"].back());
         clock.restart();
         if (!t.engine->SendFile(QStringLiteral("source.bin"), QStringLiteral("kavrin_up.bin")))
             return 1;
         seconds["kavrin upload"].push_back(clock.nsecsElapsed() / 1e9);
+        std::fprintf(stderr, "kavrin upload %.2f s\n", seconds["kavrin upload"].back());
 
         clock.restart();
         if (!run("curl", curl + QStringList{"-o", localDir + "/curl_down.bin", url + "served.bin"}))
