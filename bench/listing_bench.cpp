@@ -1,41 +1,133 @@
-// Time from the host refresh to a filled, sorted host list for a directory of
-// 100,000 entries served by vsftpd (pyftpdlib when vsftpd cannot run), beside
-// curl fetching the same LIST over an active data connection. Run inside a
-// private network namespace: bench/run listing_bench.
+// Time from the host refresh to a filled, sorted host list of the main window
+// for directories of 100,000 and 300,000 entries served by vsftpd (pyftpdlib
+// when vsftpd cannot run), beside the server's own LIST time (a minimal client
+// reading the LIST data in 1 MiB blocks into /dev/null, from the command to
+// its final reply) and curl (connect, login and LIST, its own time_total).
+// The refresh is timed until the window has laid the list out. Also the
+// window's longest freeze during the refresh (the longest time between two
+// passes of its event loop) and the resident memory the list takes per entry. The order of the clients rotates from round to round.
+//
+// Run inside a private network namespace:
+//     bench/run listing_bench [entries,entries,...] [rounds]
 
 #include "bench_support.h"
 #include "ftp_server.h"
+#include "minimal_client.h"
 #include "ui_main_form.h"
 
 #include "app/main_form.h"
 #include "browse/host_pane.h"
 #include "ftp/session.h"
-#include "platform/dialogs.h"
-#include "platform/scripted_dialogs.h"
 #include "platform/winsock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// CPU time of this thread so far (user and system), in ms.
+double threadCpuMs()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+int listedFiles(kav::TMainForm &form)
+{
+    return int(form.form()->RFileListBox->count());
+}
+
+// The longest time between two passes of the event loop while `work` runs
+// and while the window finishes what it left for the loop (laying out the
+// list), counting from its start to that end.
+double longestFreezeMs(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    clock.start();
+    work();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    tick.stop();
+    return longest / 1e6;
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {kavbench::median(v), v.front(), v.back()};
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     kavbench::HeadlessApp app(argc, argv);
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::vector<int> sizes;
+    for (const QByteArray &n : QByteArray(argc > 1 ? argv[1] : "100000,300000").split(','))
+        if (n.toInt() > 0)
+            sizes.push_back(n.toInt());
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (sizes.empty() || rounds < 1) {
+        std::fprintf(stderr, "usage: listing_bench [entries,entries,...] [rounds]\n");
+        return 2;
+    }
 
+    // One directory per size, its names in a scrambled order (7919 is prime
+    // to every size here; the product is taken in 64 bits).
     kavtest::ScratchDir home;
-    for (int i = 0; i < entries; ++i) {
-        const std::string name = home.file("file_" + std::to_string(i * 7919 % entries) + ".dat");
-        ::close(::open(name.c_str(), O_CREAT | O_WRONLY, 0644));
+    ::mkdir(home.file("empty").c_str(), 0755);
+    for (int entries : sizes) {
+        const std::string dir = home.file("d" + std::to_string(entries));
+        ::mkdir(dir.c_str(), 0755);
+        for (long long i = 0; i < entries; ++i) {
+            const std::string name = dir + "/file_" + std::to_string(i * 7919 % entries) + ".dat";
+            const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                std::perror(name.c_str());
+                return 1;
+            }
+            ::close(fd);
+        }
     }
 
     std::unique_ptr<kavtest::VsftpdServer> vsftpd;
@@ -60,6 +152,7 @@ int main(int argc, char **argv)
 
     kav::ws::startup();
     kav::TMainForm form;
+    form.show();
     form.FormActivate();
     kav::SessionProfile &p = form.profile();
     p.HostName = QStringLiteral("bench");
@@ -72,37 +165,88 @@ int main(int argc, char **argv)
         return 1;
     }
     form.form()->N_RSortByName->setChecked(true);
+    kavbench::MinimalClient ceiling(1 << 20);
+    if (!ceiling.login("kim", "secret")) {
+        std::fprintf(stderr, "the minimal client could not log in\n");
+        return 1;
+    }
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 
-    std::vector<double> kavrin, curl;
-    for (int r = 0; r < runs; ++r) {
-        form.clearMessages();
-        QElapsedTimer t;
-        t.start();
-        form.hostPaneOf()->RBrefreshClick();
-        kavrin.push_back(t.nsecsElapsed() / 1e6);
-        if (form.form()->RFileListBox->count() != entries) {
-            std::fprintf(stderr, "listed %d of %d entries\n", int(form.form()->RFileListBox->count()), entries);
-            return 1;
-        }
+    std::printf("listing from %s, %d rounds in rotating order; ms as median [fastest .. slowest]\n", serverName,
+                rounds);
+    for (int entries : sizes) {
+        const QString dir = QStringLiteral("/d%1").arg(entries);
+        auto enter = [&](const QString &d) {
+            return form.session().command(QStringLiteral("CWD ") + d).code == 250;
+        };
+        std::vector<double> kavrin, freeze, server, curl, cpu;
+        double bytesPerEntry = 0;
+        const std::vector<std::pair<const char *, std::function<bool(int round)>>> clients{
+            {"kavrin", [&](int round) {
+                 if (!enter(QStringLiteral("/empty")))
+                     return false;
+                 form.hostPaneOf()->RBrefreshClick();
+                 QCoreApplication::processEvents();
+                 ::malloc_trim(0);   // what an earlier, larger list left to the allocator
+                 const long before = residentKiB();
+                 if (!enter(dir))
+                     return false;
+                 form.clearMessages();
+                 QElapsedTimer t;
+                 const double cpuBefore = threadCpuMs();
+                 t.start();
+                 freeze.push_back(longestFreezeMs([&] { form.hostPaneOf()->RBrefreshClick(); }));
+                 kavrin.push_back(t.nsecsElapsed() / 1e6);
+                 cpu.push_back(threadCpuMs() - cpuBefore);
+                 if (round == 0)
+                     bytesPerEntry = (residentKiB() - before) * 1024.0 / entries;
+                 if (listedFiles(form) != entries) {
+                     std::fprintf(stderr, "listed %d of %d entries\n", listedFiles(form), entries);
+                     return false;
+                 }
+                 return true;
+             }},
+            {"server", [&](int) {
+                 QElapsedTimer t;
+                 t.start();
+                 if (!ceiling.receive("LIST " + dir.toStdString(), devNull))
+                     return false;
+                 server.push_back(t.nsecsElapsed() / 1e6);
+                 return true;
+             }},
+            {"curl", [&](int) {
+                 QProcess c;
+                 c.start(QStringLiteral("curl"), {"-s", "-P", "-", "-w", "%{time_total}", "-o", "/dev/null",
+                                                  "ftp://kim:secret@127.0.0.1" + dir + "/"});
+                 if (!c.waitForFinished(-1) || c.exitCode() != 0) {
+                     std::fprintf(stderr, "curl failed: %d\n", c.exitCode());
+                     return false;
+                 }
+                 curl.push_back(c.readAllStandardOutput().trimmed().toDouble() * 1000);
+                 return true;
+             }},
+        };
+        for (int r = 0; r < rounds; ++r)
+            for (size_t i = 0; i < clients.size(); ++i) {
+                const auto &[name, client] = clients[(i + size_t(r)) % clients.size()];
+                if (!client(r)) {
+                    std::fprintf(stderr, "%s failed at %d entries\n", name, entries);
+                    return 1;
+                }
+            }
+        const Spread k = spreadOf(kavrin), s = spreadOf(server), c = spreadOf(curl), f = spreadOf(freeze),
+                     u = spreadOf(cpu);
+        std::printf("%d entries\n", entries);
+        std::printf("  server's LIST (minimal client)  %8.1f ms  [%7.1f .. %7.1f]\n", s.median, s.low, s.high);
+        std::printf("  kavrin refresh to sorted list   %8.1f ms  [%7.1f .. %7.1f]\n", k.median, k.low, k.high);
+        std::printf("  kavrin's own CPU time in it     %8.1f ms  [%7.1f .. %7.1f]\n", u.median, u.low, u.high);
+        std::printf("  curl connect, login, LIST       %8.1f ms  [%7.1f .. %7.1f]\n", c.median, c.low, c.high);
+        std::printf("  kavrin above the server's LIST  %+8.1f ms  (%+.0f%%)   kavrin / curl %.2f\n",
+                    k.median - s.median, 100 * (k.median - s.median) / s.median, k.median / c.median);
+        std::printf("  longest freeze of the window    %8.1f ms  [%7.1f .. %7.1f]\n", f.median, f.low, f.high);
+        std::printf("  resident memory per entry       %8.0f bytes (first refresh)\n", bytesPerEntry);
     }
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        QProcess c;
-        c.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--ftp-port"), QStringLiteral("127.0.0.1"),
-                                         QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                         QStringLiteral("ftp://kim:secret@127.0.0.1/")});
-        c.waitForFinished(-1);
-        curl.push_back(t.nsecsElapsed() / 1e6);
-        if (c.exitCode() != 0) {
-            std::fprintf(stderr, "curl failed: %d\n", c.exitCode());
-            return 1;
-        }
-    }
-    const double k = kavbench::median(kavrin), c = kavbench::median(curl);
-    std::printf("listing of %d entries from %s, median of %d runs\n", entries, serverName, runs);
-    std::printf("  kavrin refresh to sorted list: %8.1f ms\n", k);
-    std::printf("  curl LIST to /dev/null:        %8.1f ms\n", c);
-    std::printf("  ratio kavrin/curl:             %8.2f\n", k / c);
+    ceiling.quit();
+    ::close(devNull);
     return 0;
 }

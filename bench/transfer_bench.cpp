@@ -1,9 +1,20 @@
 // Throughput of the real SendFile/ReceiveFile, with their event pumping and
-// progress window, against vsftpd on loopback, beside curl (active mode) and
-// lftp (passive mode off), alternating runs in one invocation.
-// Run inside a private network namespace: bench/run transfer_bench [MiB] [runs]
+// progress window, against vsftpd on loopback, beside a minimal client (the
+// ceiling of this machine: plain blocking sockets and 1 MiB blocks), curl and
+// lftp (both in active mode, as Kavrin), for three cases: download to
+// /dev/null, download to a file, upload.
+//
+// Every client is timed over the same span: from its connect through login
+// and the transfer to the final reply of the data command. Process start-up
+// is left out for all of them (curl reports its own time_total; lftp is timed
+// between two shell escapes that print the clock; Kavrin and the ceiling run
+// in this process). The order of the clients rotates from round to round.
+//
+// Run inside a private network namespace:
+//     bench/run transfer_bench [MiB] [rounds] [ceiling block KiB]
 
 #include "bench_support.h"
+#include "minimal_client.h"
 #include "ftp_server.h"
 #include "transfer_fixture.h"
 
@@ -11,24 +22,120 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
 
-bool run(const QString &program, const QStringList &args)
+enum class Case { DownloadNull, DownloadFile, Upload };
+const char *caseName(Case c)
+{
+    switch (c) {
+    case Case::DownloadNull: return "download -> /dev/null";
+    case Case::DownloadFile: return "download -> file";
+    case Case::Upload: return "upload";
+    }
+    return "";
+}
+
+constexpr quint32 Loopback = 0x7f000001;
+
+// ---- the other clients ------------------------------------------------------
+
+// Runs a program to its end; its standard output, or nothing on failure.
+std::optional<QByteArray> runProgram(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return p.readAllStandardOutput();
+}
+
+std::optional<double> curlRun(Case c, const QString &localDir)
+{
+    const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
+    QStringList args{"-s", "-P", "-", "-w", "%{time_total}"};
+    switch (c) {
+    case Case::DownloadNull: args << "-o" << "/dev/null" << url + "served.bin"; break;
+    case Case::DownloadFile: args << "-o" << localDir + "/curl_down.bin" << url + "served.bin"; break;
+    case Case::Upload: args << "-T" << localDir + "/source.bin" << url + "curl_up.bin"; break;
+    }
+    const auto out = runProgram(QStringLiteral("curl"), args);
+    if (!out)
+        return std::nullopt;
+    return out->trimmed().toDouble();
+}
+
+std::optional<double> lftpRun(Case c, const QString &localDir)
+{
+    // "open" only names the server: the first command that needs it connects and logs in; the two
+    // shell escapes bracket it. /dev/null is written through lftp's own
+    // redirection, which opens it like any output and never replaces it.
+    QString transfer;
+    switch (c) {
+    case Case::DownloadNull: transfer = "cat served.bin > /dev/null"; break;
+    case Case::DownloadFile: transfer = "get served.bin -o " + localDir + "/lftp_down.bin"; break;
+    case Case::Upload: transfer = "put " + localDir + "/source.bin -o lftp_up.bin"; break;
+    }
+    // A shell escape takes the rest of its line: one command a line.
+    const QString script = "set ftp:passive-mode off\nopen -u kim,secret 127.0.0.1\nset net:max-retries 1\nset xfer:clobber on\n"
+                           "!date +%s.%N\n" + transfer + "\n!date +%s.%N\nbye";
+    const auto out = runProgram(QStringLiteral("lftp"), {"-c", script});
+    if (!out)
+        return std::nullopt;
+    const QList<QByteArray> marks = out->trimmed().split('\n');
+    if (marks.size() < 2)
+        return std::nullopt;
+    return marks.last().toDouble() - marks.first().toDouble();
+}
+
+std::optional<double> kavrinRun(kavtest::Transfers &t, Case c, const QString &localDir)
+{
+    kav::Session &s = t.session;
+    QElapsedTimer clock;
+    clock.start();
+    if (s.openControl(Loopback, 21, 5000) != kav::Session::ConnectResult::Connected
+        || !s.readReply().text.startsWith(QLatin1String("220"))
+        || s.login(QStringLiteral("kim"), QStringLiteral("secret"), nullptr) != kav::Session::LoginResult::LoggedIn
+        || !s.readLocalAddress())
+        return std::nullopt;
+    bool ok = false;
+    switch (c) {
+    case Case::DownloadNull: ok = t.engine->ReceiveFile("served.bin", "/dev/null", true); break;
+    case Case::DownloadFile: ok = t.engine->ReceiveFile("served.bin", localDir + "/kavrin_down.bin", true); break;
+    case Case::Upload: ok = t.engine->SendFile(localDir + "/source.bin", "kavrin_up.bin"); break;
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    s.command(QStringLiteral("QUIT"));
+    s.drop();
+    if (!ok)
+        return std::nullopt;
+    return seconds;
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {kavbench::median(v), v.front(), v.back()};
 }
 
 } // namespace
@@ -37,7 +144,15 @@ int main(int argc, char **argv)
 {
     kavbench::HeadlessApp app(argc, argv);
     const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    // Block sizes of the ceiling (KiB, comma-separated): the first is the
+    // ceiling of the ratios; others show which size this machine likes best.
+    std::vector<size_t> ceilingBlocks;
+    for (const QByteArray &kib : QByteArray(argc > 3 ? argv[3] : "1024").split(','))
+        if (kib.toInt() > 0)
+            ceilingBlocks.push_back(size_t(kib.toInt()) * 1024);
+    if (ceilingBlocks.empty())
+        return 2;
     const qint64 size = mib * 1024 * 1024;
 
     if (!kavtest::VsftpdServer::available()) {
@@ -49,7 +164,8 @@ int main(int argc, char **argv)
     const QString localDir = QString::fromStdString(local.path());
     {
         QFile f(localDir + "/source.bin");
-        f.open(QIODevice::WriteOnly);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
         QByteArray block(1 << 20, 'k');
         for (qint64 i = 0; i < mib; ++i) {
             block[0] = char(i);
@@ -66,59 +182,123 @@ int main(int argc, char **argv)
 
     kavtest::Transfers t(localDir);
     t.host.controls = kav::TypeControls{false, false, true};
-    t.login();
-    if (!t.session.isConnected()) {
-        std::fprintf(stderr, "could not log in\n");
-        return 1;
-    }
     t.window.show();
 
-    std::map<std::string, std::vector<double>> seconds;
-    const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
-    for (int r = 0; r < runs; ++r) {
+    const auto ceiling = [&](size_t block, Case c) -> std::optional<double> {
         QElapsedTimer clock;
         clock.start();
-        if (!t.engine->ReceiveFile(QStringLiteral("served.bin"), localDir + "/kavrin_down.bin", true))
-            return 1;
-        seconds["kavrin download"].push_back(clock.nsecsElapsed() / 1e9);
-        clock.restart();
-        if (!t.engine->SendFile(QStringLiteral("source.bin"), QStringLiteral("kavrin_up.bin")))
-            return 1;
-        seconds["kavrin upload"].push_back(clock.nsecsElapsed() / 1e9);
-
-        clock.restart();
-        if (!run("curl", {"-s", "-P", "-", "-o", localDir + "/curl_down.bin", url + "served.bin"}))
-            return 1;
-        seconds["curl download"].push_back(clock.nsecsElapsed() / 1e9);
-        clock.restart();
-        if (!run("curl", {"-s", "-P", "-", "-T", localDir + "/source.bin", url + "curl_up.bin"}))
-            return 1;
-        seconds["curl upload"].push_back(clock.nsecsElapsed() / 1e9);
-
-        const QString lftp = QStringLiteral("set ftp:passive-mode off; set net:max-retries 1; %1; bye");
-        clock.restart();
-        if (!run("lftp", {"-u", "kim,secret", "-e", lftp.arg("get served.bin -o " + localDir + "/lftp_down.bin"), "127.0.0.1"}))
-            return 1;
-        seconds["lftp download"].push_back(clock.nsecsElapsed() / 1e9);
-        clock.restart();
-        if (!run("lftp", {"-u", "kim,secret", "-e", lftp.arg("put " + localDir + "/source.bin -o lftp_up.bin"), "127.0.0.1"}))
-            return 1;
-        seconds["lftp upload"].push_back(clock.nsecsElapsed() / 1e9);
-        for (const char *f : {"/kavrin_down.bin", "/curl_down.bin", "/lftp_down.bin"})
-            QFile::remove(localDir + f);
+        const std::string file = c == Case::DownloadNull ? "/dev/null"
+                               : c == Case::DownloadFile ? local.file("ceiling_down.bin")
+                                                         : local.file("source.bin");
+        const int fd = c == Case::Upload ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC)
+                                         : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        kavbench::MinimalClient m(block);
+        bool ok = fd >= 0 && m.login("kim", "secret")
+               && (c == Case::Upload ? m.send("STOR ceiling_up.bin", fd) : m.receive("RETR served.bin", fd));
+        ok = (fd < 0 || ::close(fd) == 0) && ok;
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        m.quit();
+        if (!ok)
+            return std::nullopt;
+        return seconds;
+    };
+    using Client = std::function<std::optional<double>(Case)>;
+    std::vector<std::pair<std::string, Client>> clients{
+        {"kavrin", [&](Case c) { return kavrinRun(t, c, localDir); }},
+        {"curl", [&](Case c) { return curlRun(c, localDir); }},
+    };
+    for (size_t i = 0; i < ceilingBlocks.size(); ++i) {
+        const size_t block = ceilingBlocks[i];
+        const std::string name = i == 0 ? "ceiling" : "ceiling " + std::to_string(block / 1024) + "K";
+        clients.insert(clients.begin() + i, {name, [&ceiling, block](Case c) { return ceiling(block, c); }});
     }
-    if (QFileInfo(homeDir + "/kavrin_up.bin").size() != size) {
-        std::fprintf(stderr, "upload incomplete\n");
-        return 1;
+    const bool haveLftp = !QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty();
+    if (haveLftp)
+        clients.push_back({"lftp", [&](Case c) { return lftpRun(c, localDir); }});
+
+    const std::vector<Case> cases{Case::DownloadNull, Case::DownloadFile, Case::Upload};
+    std::map<std::pair<int, std::string>, std::vector<double>> seconds;
+    for (int r = 0; r < rounds; ++r) {
+        for (Case c : cases) {
+            for (size_t i = 0; i < clients.size(); ++i) {
+                const auto &[name, client] = clients[(i + size_t(r)) % clients.size()];
+                const auto s = client(c);
+                if (!s) {
+                    std::fprintf(stderr, "%s: %s failed\n", name.c_str(), caseName(c));
+                    return 1;
+                }
+                seconds[{int(c), name}].push_back(*s);
+                if (c == Case::Upload && QFileInfo(homeDir + "/" + name.substr(0, name.find(' ')).c_str() + "_up.bin").size() != size) {
+                    std::fprintf(stderr, "%s: upload incomplete\n", name.c_str());
+                    return 1;
+                }
+                for (const char *f : {"/kavrin_down.bin", "/curl_down.bin", "/lftp_down.bin", "/ceiling_down.bin"})
+                    QFile::remove(localDir + f);
+                for (const char *f : {"/kavrin_up.bin", "/curl_up.bin", "/lftp_up.bin", "/ceiling_up.bin"})
+                    QFile::remove(homeDir + f);
+            }
+        }
     }
 
-    std::printf("%lld MiB over loopback with vsftpd, median of %d runs\n", mib, runs);
-    auto rate = [&](const std::string &key) { return mib / kavbench::median(seconds[key]); };
-    for (const char *dir : {"download", "upload"}) {
-        const double k = rate(std::string("kavrin ") + dir), c = rate(std::string("curl ") + dir),
-                     l = rate(std::string("lftp ") + dir);
-        std::printf("  %-8s kavrin %7.0f MiB/s   curl %7.0f MiB/s   lftp %7.0f MiB/s   kavrin/curl %.2f\n", dir, k,
-                    c, l, k / c);
+    std::printf("%lld MiB over loopback with vsftpd, files in %s, active mode, %d rounds in rotating order;\n"
+                "connect + login + transfer to the final reply; MiB/s as median [slowest .. fastest];\n"
+                "ceiling: plain blocking calls with %zu KiB blocks\n",
+                mib, qPrintable(QFileInfo(localDir).path()), rounds, ceilingBlocks.front() / 1024);
+    for (Case c : cases) {
+        std::printf("%s\n", caseName(c));
+        std::map<std::string, double> rate;
+        for (const auto &[name, client] : clients) {
+            const Spread s = spreadOf(seconds[{int(c), name}]);
+            rate[name] = mib / s.median;
+            std::printf("  %-13s %7.0f MiB/s  [%5.0f .. %5.0f]\n", name.c_str(), mib / s.median, mib / s.high,
+                        mib / s.low);
+        }
+        std::printf("  kavrin / ceiling %.2f   kavrin / curl %.2f", rate["kavrin"] / rate["ceiling"],
+                    rate["kavrin"] / rate["curl"]);
+        if (haveLftp)
+            std::printf("   kavrin / lftp %.2f", rate["kavrin"] / rate["lftp"]);
+        std::printf("\n");
     }
+
+    // The window during a download to a file: the longest time between two
+    // passes of its event loop, and how soon the cancel button ends it.
+    std::vector<double> gaps, cancels;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0, pressed = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last > 0)
+                longest = std::max(longest, now - last);
+            last = now;
+        });
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            pressed = clock.nsecsElapsed();
+            t.window.BB_abortClick();
+        });
+        t.window.show();
+        clock.start();
+        tick.start();
+        press.start(int(std::min<qint64>(300, mib / 4)));
+        const auto done = kavrinRun(t, Case::DownloadFile, localDir);
+        const qint64 ended = clock.nsecsElapsed();
+        tick.stop();
+        QFile::remove(localDir + "/kavrin_down.bin");
+        if (!done || pressed == 0) {
+            std::fprintf(stderr, "the cancelled download did not end as cancelled\n");
+            return 1;
+        }
+        gaps.push_back(longest / 1e6);
+        cancels.push_back((ended - pressed) / 1e6);
+    }
+    const Spread g = spreadOf(gaps), k = spreadOf(cancels);
+    std::printf("kavrin's window during a download to a file, %d rounds, ms as median [fastest .. slowest]\n"
+                "  longest time between two event loop passes %6.1f  [%5.1f .. %5.1f]\n"
+                "  cancel button to the transfer's end        %6.1f  [%5.1f .. %5.1f]\n",
+                rounds, g.median, g.low, g.high, k.median, k.low, k.high);
     return 0;
 }
