@@ -1,36 +1,68 @@
 // Throughput over explicit TLS: the real SendFile/ReceiveFile with every
 // connection encrypted, against vsftpd (ssl_enable, session reuse required)
-// on loopback, beside `curl --ssl-reqd`, alternating runs.
-// Run inside a private network namespace: bench/run tls_transfer_bench [MiB] [runs]
+// on loopback, beside a ceiling (a minimal client of plain blocking calls and
+// OpenSSL, 1 MiB blocks), `curl --ssl-reqd` and lftp (ftp:ssl-force), all in
+// passive mode, for a download to a file and an upload.
+//
+// Every client is timed over the same span: from its connect through both
+// handshakes, login and the transfer to the final reply of the data command.
+// Process start-up is left out for all of them (curl reports its own
+// time_total; lftp is timed between two shell escapes that print the clock;
+// Kavrin and the ceiling run in this process). The order of the clients
+// rotates from round to round; each figure is the median of the rounds with
+// the slowest and fastest beside it.
+//
+// Run inside a private network namespace:
+//     bench/run tls_transfer_bench [MiB] [rounds]
 
 #include "bench_support.h"
 #include "ftp_server.h"
+#include "minimal_tls_client.h"
 #include "transfer_fixture.h"
-
-#include "platform/scripted_dialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
-bool run(const QString &program, const QStringList &args, const QString &dir = {})
+enum class Case { DownloadFile, Upload };
+const char *caseName(Case c) { return c == Case::DownloadFile ? "download -> file" : "upload"; }
+
+std::optional<QByteArray> runProgram(const QString &program, const QStringList &args, const QString &dir = {})
 {
     QProcess p;
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
     p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return p.readAllStandardOutput();
+}
+
+struct Spread {
+    double median, low, high;
+};
+
+Spread spreadOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {kavbench::median(v), v.front(), v.back()};
 }
 
 } // namespace
@@ -39,7 +71,11 @@ int main(int argc, char **argv)
 {
     kavbench::HeadlessApp app(argc, argv);
     const qint64 mib = argc > 1 ? std::atoll(argv[1]) : 1024;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    if (mib < 1 || rounds < 1) {
+        std::fprintf(stderr, "usage: tls_transfer_bench [MiB] [rounds]\n");
+        return 2;
+    }
     const qint64 size = mib * 1024 * 1024;
 
     if (!kavtest::VsftpdServer::available()) {
@@ -50,16 +86,18 @@ int main(int argc, char **argv)
     const QString homeDir = QString::fromStdString(home.path());
     const QString localDir = QString::fromStdString(local.path());
     const QString keyDir = QString::fromStdString(keys.path());
-    if (!run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
-                         "server.pem", "-days", "2", "-subj", "/CN=localhost", "-addext",
-                         "subjectAltName=DNS:localhost,IP:127.0.0.1"},
-             keyDir))
+    if (!runProgram("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out",
+                                "server.pem", "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                "subjectAltName=DNS:localhost,IP:127.0.0.1"},
+                    keyDir))
         return 1;
-    // The certificate is its own trust anchor, for Kavrin and curl alike.
-    qputenv("SSL_CERT_FILE", QFile::encodeName(keyDir + "/server.pem"));
+    // The certificate is its own trust anchor, for every client alike.
+    const QString pem = keyDir + "/server.pem";
+    qputenv("SSL_CERT_FILE", QFile::encodeName(pem));
     {
         QFile f(localDir + "/source.bin");
-        f.open(QIODevice::WriteOnly);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
         QByteArray block(1 << 20, 'k');
         for (qint64 i = 0; i < mib; ++i) {
             block[0] = char(i);
@@ -83,58 +121,121 @@ int main(int argc, char **argv)
 
     kavtest::Transfers t(localDir);
     t.host.controls = kav::TypeControls{false, false, true};
-    t.flow.profile.Connection.Encryption = kav::Security::Tls;
-    t.login();
-    if (!t.session.isConnected() || !t.session.isEncrypted()) {
-        std::fprintf(stderr, "could not log in over TLS\n");
-        return 1;
-    }
     t.window.show();
-
-    std::map<std::string, std::vector<double>> seconds;
-    const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
-    // curl in passive mode: its active mode over TLS fails in the namespace
-    // ("sa_addr inet_ntop() failed", after a long wait). On loopback the
-    // direction of the data connection's connect does not change the throughput.
-    const QStringList curl{"-sS", "--ssl-reqd", "--cacert", keyDir + "/server.pem"};
-    for (int r = 0; r < runs; ++r) {
+    auto kavrin = [&](Case c) -> std::optional<double> {
+        kav::SessionProfile &p = t.flow.profile;
+        p.Connection.Encryption = kav::Security::Tls;
+        p.Connection.Mode = kav::DataMode::Passive;
         QElapsedTimer clock;
         clock.start();
-        if (!t.engine->ReceiveFile(QStringLiteral("served.bin"), localDir + "/kavrin_down.bin", true))
-            return 1;
-        seconds["kavrin download"].push_back(clock.nsecsElapsed() / 1e9);
-        std::fprintf(stderr, "kavrin download %.2f s\n", seconds["kavrin download"].back());
-        clock.restart();
-        if (!t.engine->SendFile(QStringLiteral("source.bin"), QStringLiteral("kavrin_up.bin")))
-            return 1;
-        seconds["kavrin upload"].push_back(clock.nsecsElapsed() / 1e9);
-        std::fprintf(stderr, "kavrin upload %.2f s\n", seconds["kavrin upload"].back());
-
-        clock.restart();
-        if (!run("curl", curl + QStringList{"-o", localDir + "/curl_down.bin", url + "served.bin"}))
-            return 1;
-        seconds["curl download"].push_back(clock.nsecsElapsed() / 1e9);
-        clock.restart();
-        if (!run("curl", curl + QStringList{"-T", localDir + "/source.bin", url + "curl_up.bin"}))
-            return 1;
-        seconds["curl upload"].push_back(clock.nsecsElapsed() / 1e9);
-        if (QFileInfo(localDir + "/kavrin_down.bin").size() != size) {
-            std::fprintf(stderr, "download incomplete\n");
-            return 1;
+        t.login();   // connect, both handshakes, login
+        if (!t.session.isConnected() || !t.session.isEncrypted()) {
+            std::fprintf(stderr, "kavrin could not log in over TLS\n");
+            return std::nullopt;
         }
-        for (const char *f : {"/kavrin_down.bin", "/curl_down.bin"})
-            QFile::remove(localDir + f);
-    }
-    if (QFileInfo(homeDir + "/kavrin_up.bin").size() != size) {
-        std::fprintf(stderr, "upload incomplete\n");
-        return 1;
-    }
+        const bool ok = c == Case::DownloadFile
+            ? t.engine->ReceiveFile(QStringLiteral("served.bin"), localDir + "/kavrin_down.bin", true)
+            : t.engine->SendFile(localDir + "/source.bin", QStringLiteral("kavrin_up.bin"));
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        t.flow.BB_DisconnectClick();
+        if (!ok)
+            return std::nullopt;
+        return seconds;
+    };
+    auto ceiling = [&](Case c) -> std::optional<double> {
+        const std::string file = c == Case::DownloadFile ? local.file("ceiling_down.bin") : local.file("source.bin");
+        const int fd = c == Case::Upload ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC)
+                                         : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        QElapsedTimer clock;
+        clock.start();
+        kavbench::MinimalTlsClient m(1 << 20);
+        bool ok = fd >= 0 && m.login("kim", "secret")
+               && (c == Case::Upload ? m.send("STOR ceiling_up.bin", fd) : m.receive("RETR served.bin", fd));
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        ok = (fd < 0 || ::close(fd) == 0) && ok;
+        m.quit();
+        if (!ok)
+            return std::nullopt;
+        return seconds;
+    };
+    const QString url = QStringLiteral("ftp://kim:secret@127.0.0.1/");
+    auto curl = [&](Case c) -> std::optional<double> {
+        QStringList args{"-sS", "--ssl-reqd", "--cacert", pem, "-w", "%{time_total}"};
+        if (c == Case::DownloadFile)
+            args << "-o" << localDir + "/curl_down.bin" << url + "served.bin";
+        else
+            args << "-T" << localDir + "/source.bin" << url + "curl_up.bin";
+        const auto out = runProgram(QStringLiteral("curl"), args);
+        if (!out)
+            return std::nullopt;
+        return out->trimmed().toDouble();
+    };
+    auto lftp = [&](Case c) -> std::optional<double> {
+        const QString transfer = c == Case::DownloadFile ? "get served.bin -o " + localDir + "/lftp_down.bin"
+                                                         : "put " + localDir + "/source.bin -o lftp_up.bin";
+        const QString script = "set ftp:ssl-force true\nset ftp:ssl-protect-data true\nset ssl:ca-file " + pem
+                             + "\nset net:max-retries 1\nset xfer:clobber on\nopen -u kim,secret 127.0.0.1\n"
+                               "!date +%s.%N\n" + transfer + "\n!date +%s.%N\nbye";
+        const auto out = runProgram(QStringLiteral("lftp"), {"-c", script});
+        if (!out)
+            return std::nullopt;
+        const QList<QByteArray> marks = out->trimmed().split('\n');
+        if (marks.size() < 2)
+            return std::nullopt;
+        return marks.last().toDouble() - marks.first().toDouble();
+    };
 
-    std::printf("%lld MiB over TLS on loopback with vsftpd, median of %d runs\n", mib, runs);
-    auto rate = [&](const std::string &key) { return mib / kavbench::median(seconds[key]); };
-    for (const char *dir : {"download", "upload"}) {
-        const double k = rate(std::string("kavrin ") + dir), c = rate(std::string("curl ") + dir);
-        std::printf("  %-8s kavrin %7.0f MiB/s   curl %7.0f MiB/s   kavrin/curl %.2f\n", dir, k, c, k / c);
+    using Client = std::function<std::optional<double>(Case)>;
+    std::vector<std::pair<std::string, Client>> clients{{"ceiling", ceiling}, {"kavrin", kavrin}, {"curl", curl}};
+    // lftp takes part when it is installed and can meet the server's demand for session reuse.
+    std::string lftpNote;
+    if (QStandardPaths::findExecutable(QStringLiteral("lftp")).isEmpty())
+        lftpNote = "lftp is not installed";
+    else if (!lftp(Case::DownloadFile))
+        lftpNote = "lftp could not download from this server (see above)";
+    else
+        clients.push_back({"lftp", lftp});
+    QFile::remove(localDir + "/lftp_down.bin");
+
+    const std::vector<Case> cases{Case::DownloadFile, Case::Upload};
+    std::map<std::pair<int, std::string>, std::vector<double>> seconds;
+    for (int r = 0; r < rounds; ++r)
+        for (Case c : cases)
+            for (size_t i = 0; i < clients.size(); ++i) {
+                const auto &[name, client] = clients[(i + size_t(r)) % clients.size()];
+                const auto s = client(c);
+                const QString moved = c == Case::DownloadFile ? localDir + "/" + name.c_str() + "_down.bin"
+                                                              : homeDir + "/" + name.c_str() + "_up.bin";
+                if (!s || QFileInfo(moved).size() != size) {
+                    std::fprintf(stderr, "%s: %s failed or incomplete\n", name.c_str(), caseName(c));
+                    return 1;
+                }
+                QFile::remove(moved);
+                seconds[{int(c), name}].push_back(*s);
+            }
+
+    double load[3] = {0, 0, 0};
+    (void)!::getloadavg(load, 3);
+    std::printf("%lld MiB over TLS on loopback with vsftpd, passive mode, %d rounds in rotating order;\n"
+                "connect + handshakes + login + transfer to the final reply; MiB/s as median [slowest .. fastest];\n"
+                "ceiling: plain blocking calls and OpenSSL, 1024 KiB blocks; load average %.2f %.2f %.2f\n",
+                mib, rounds, load[0], load[1], load[2]);
+    if (!lftpNote.empty())
+        std::printf("(%s)\n", lftpNote.c_str());
+    for (Case c : cases) {
+        std::printf("%s\n", caseName(c));
+        std::map<std::string, double> rate;
+        for (const auto &[name, client] : clients) {
+            const Spread s = spreadOf(seconds[{int(c), name}]);
+            rate[name] = mib / s.median;
+            std::printf("  %-8s %7.0f MiB/s  [%5.0f .. %5.0f]\n", name.c_str(), mib / s.median, mib / s.high,
+                        mib / s.low);
+        }
+        std::printf("  kavrin / ceiling %.2f   kavrin / curl %.2f", rate["kavrin"] / rate["ceiling"],
+                    rate["kavrin"] / rate["curl"]);
+        if (rate.count("lftp"))
+            std::printf("   kavrin / lftp %.2f", rate["kavrin"] / rate["lftp"]);
+        std::printf("\n");
     }
     return 0;
 }
